@@ -1,0 +1,125 @@
+// The run's record for support: written where it can be, skipped where it cannot, never
+// through a link, and bounded.
+#include "update/FileNames.h"
+#include "update/RunLog.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class RunLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordIsWrittenOrSkipped_data() {
+        QTest::addColumn<QString>("before"); // what lies under the record's name
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing yet") << "nothing" << true;
+        QTest::newRow("an earlier run's record") << "a line" << true;
+        QTest::newRow("a link to another file") << "link" << false;
+        QTest::newRow("a link to nowhere") << "dangling link" << false;
+        QTest::newRow("a second name of another file") << "hard link" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a named pipe") << "pipe" << false;
+        QTest::newRow("no program folder") << "no folder" << false;
+        QTest::newRow("near the bound") << "near the bound" << true;
+        QTest::newRow("near the bound, a link at the new file's name") << "near the bound, link" << true;
+        QTest::newRow("past the bound by its own lines") << "many lines" << true;
+    }
+    void recordIsWrittenOrSkipped() {
+        QFETCH(QString, before);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString path = folder + FileName::RunLog;
+        const QString elsewhere = folder + QStringLiteral("payroll.db");
+        const QByteArray precious = "payroll data\n";
+        QFile preciousFile(elsewhere);
+        QVERIFY(preciousFile.open(QIODevice::WriteOnly) && preciousFile.write(precious) == precious.size());
+        preciousFile.close();
+        const auto writeFile = [](const QString& name, const QByteArray& bytes) {
+            QFile file(name);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QByteArray earlier;
+        if (before == QLatin1String("a line"))
+            earlier = "2026-01-01 10:00:00 +0000 [1] run mode \"2\"\n";
+        if (before.startsWith(QLatin1String("near the bound"))) {
+            for (int i = 0; earlier.size() < 256 * 1024 - 50; ++i)
+                earlier += QStringLiteral("2026-01-01 10:00:00 +0000 [1] old line %1\n").arg(i, 6, 10, QChar(u'0')).toUtf8();
+        }
+        if (!earlier.isEmpty())
+            QVERIFY(writeFile(path, earlier));
+        if (before == QLatin1String("near the bound, link"))
+            QVERIFY(QFile::link(elsewhere, path + QStringLiteral(".new")));
+        if (before == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, path));
+        if (before == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(folder + QStringLiteral("nowhere.txt"), path));
+        if (before == QLatin1String("hard link"))
+            QCOMPARE(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+        if (before == QLatin1String("folder"))
+            QVERIFY(QDir(folder).mkdir(FileName::RunLog));
+        if (before == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+
+        RunLog log;
+        log.setFolder(before == QLatin1String("no folder") ? folder + QStringLiteral("gone/") : folder);
+        const int lines = before == QLatin1String("many lines") ? 4000 : 1;
+        for (int i = 0; i < lines; ++i)
+            log.write(QStringLiteral("test"), QStringLiteral("new line %1 ").arg(i) + QString(60, u'x'));
+        const QByteArray last = QStringLiteral("new line %1 ").arg(lines - 1).toUtf8() + QByteArray(60, 'x') + '\n';
+
+        QFile preciousAfter(elsewhere);
+        QVERIFY(preciousAfter.open(QIODevice::ReadOnly));
+        QCOMPARE(preciousAfter.readAll(), precious);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("nowhere.txt")));
+        if (before.contains(QLatin1String("link")) && before != QLatin1String("near the bound, link"))
+            QVERIFY2(QFileInfo(path).isSymLink() || before == QLatin1String("hard link"), "the link is left alone");
+        QFile record(path);
+        const bool regular = QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() &&
+                             before != QLatin1String("hard link") && before != QLatin1String("pipe");
+        const QByteArray content = regular && record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+        QCOMPARE(content.endsWith(last), written);
+        if (!written)
+            return;
+        QVERIFY2(content.size() <= 256 * 1024, "the record stays within its bound");
+        QVERIFY2(content.startsWith("2026-") || content.startsWith(QDate::currentDate().toString(Qt::ISODate).left(4).toUtf8()),
+                 "the record starts with a whole line");
+        if (before == QLatin1String("a line"))
+            QVERIFY(content.startsWith(earlier));
+        if (before.startsWith(QLatin1String("near the bound"))) {
+            QVERIFY2(!content.contains(" old line 000000\n"), "the oldest lines went");
+            QVERIFY2(content.contains(earlier.right(200)), "the newest lines stayed");
+            QVERIFY2(!QFileInfo::exists(path + QStringLiteral(".new")) && !QFileInfo(path + QStringLiteral(".new")).isSymLink(),
+                     "nothing is left beside it");
+        }
+        if (before == QLatin1String("many lines")) {
+            QVERIFY2(!content.contains("new line 0 "), "the oldest lines went");
+            QVERIFY2(content.size() > 16 * 1024, "a good part of the newest lines stayed");
+        }
+    }
+
+    void addressesLoseTheirSecrets_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain address") << "https://example.com/twdownloads/twv2up.exe"
+                                       << "https://example.com/twdownloads/twv2up.exe";
+        QTest::newRow("query and fragment") << "https://example.com/a.exe?token=s3cret#part"
+                                            << "https://example.com/a.exe";
+        QTest::newRow("user and password") << "https://user:s3cret@example.com/a.exe" << "https://example.com/a.exe";
+        QTest::newRow("proxy in a message") << "Failed to connect to http://me:s3cret@proxy:8080/?k=s3cret: refused"
+                                            << "Failed to connect to http://proxy:8080/ refused";
+    }
+    void addressesLoseTheirSecrets() {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        const QString safe = text.startsWith(QLatin1String("https://")) ? RunLog::safeAddress(text) : RunLog::safeText(text);
+        QCOMPARE(safe, written);
+        QVERIFY(!RunLog::safeText(text).contains(QLatin1String("s3cret")));
+    }
+};
+
+QTEST_MAIN(RunLogTest)
+#include "tst_runlog.moc"
