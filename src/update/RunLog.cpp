@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Platform.h"
+#include "platform/ProxyConfig.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,6 +16,47 @@ void removeQuietly(const QString& path) {
         Platform::current().deleteFile(path);
     } catch (...) {
     }
+}
+
+// Controls of every kind, format characters (bidi overrides among them), line and paragraph
+// separators and halves of a surrogate pair: a reader may break a line at, hide or reorder
+// text around any of them.
+bool printable(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Everything not printable as an escape (\x85, \u2028, \U000e0001), so that one fact stays
+// one line and reads as it was.
+QString escaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype units = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        if (printable(c))
+            out += QStringView(text).mid(i, units);
+        else if (c < 0x100)
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else if (c < 0x10000)
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+        i += units - 1;
+    }
+    return out;
 }
 } // namespace
 
@@ -30,11 +72,20 @@ QString RunLog::safeAddress(const QString& url) {
 }
 
 QString RunLog::safeText(const QString& text) {
-    // Credentials ("scheme://user:secret@host") and queries wherever an address appears.
-    static const QRegularExpression credentials(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/@\\s]*@"));
+    // Credentials ("scheme://user:secret@host", or "user:secret@host" as the library repeats
+    // a proxy setting) up to the last "@" before the host, since a password may hold one; and
+    // queries wherever an address appears.
+    static const QRegularExpression credentials(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s\"']*@"));
+    static const QRegularExpression bareCredentials(
+        QStringLiteral("(^|[\\s\"'(<\\[=,])[^/@:\\s\"']+:[^/\\s\"']*@"));
     static const QRegularExpression query(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^\\s?#\"']*)[?#][^\\s\"']*"));
     QString safe = text;
+    // A proxy setting with a password, however odd its form, goes whole.
+    for (const QString& setting : configuredProxySettings())
+        if (setting.contains(u'@'))
+            safe.replace(setting, QStringLiteral("(proxy)"));
     safe.replace(credentials, QStringLiteral("\\1"));
+    safe.replace(bareCredentials, QStringLiteral("\\1"));
     safe.replace(query, QStringLiteral("\\1"));
     return safe;
 }
@@ -42,10 +93,7 @@ QString RunLog::safeText(const QString& text) {
 void RunLog::write(const QString& kind, const QString& fact) {
     if (m_folder.isEmpty())
         return;
-    QString text = fact;
-    for (QChar& c : text)
-        if (c.unicode() < 32)
-            c = u' '; // one fact, one line
+    const QString text = escaped(fact);
     const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc() / 60;
     const QString zone = QStringLiteral("%1%2%3")
@@ -53,7 +101,7 @@ void RunLog::write(const QString& kind, const QString& fact) {
                              .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
                              .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
     const QByteArray line = (now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + zone +
-                             QStringLiteral(" [%1] ").arg(QCoreApplication::applicationPid()) + kind + u' ' + text +
+                             QStringLiteral(" [%1] ").arg(QCoreApplication::applicationPid()) + escaped(kind) + u' ' + text +
                              u'\n')
                                 .toUtf8();
     const int fd = openForAppending(m_folder + FileName::RunLog);

@@ -12,6 +12,11 @@ class RunLogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // A proxy setting of a form no address pattern sees a password in (Linux reads it).
+        qputenv("https_proxy", "http://alice:s3cret word@[proxy");
+    }
+
     void recordIsWrittenOrSkipped_data() {
         QTest::addColumn<QString>("before"); // what lies under the record's name
         QTest::addColumn<bool>("written");
@@ -126,13 +131,42 @@ private slots:
         QTest::newRow("user and password") << "https://user:s3cret@example.com/a.exe" << "https://example.com/a.exe";
         QTest::newRow("proxy in a message") << "Failed to connect to http://me:s3cret@proxy:8080/?k=s3cret: refused"
                                             << "Failed to connect to http://proxy:8080/ refused";
+        QTest::newRow("password holding an @") << "https://alice:pa@s3cret@example.com/a.exe"
+                                               << "https://example.com/a.exe";
+        QTest::newRow("password holding an @, in a message")
+            << "Failed to connect to socks9://alice:pa@s3cret@host:1080 refused"
+            << "Failed to connect to socks9://host:1080 refused";
+        QTest::newRow("proxy setting repeated without its scheme")
+            << "Unsupported proxy syntax in 'alice:pa@s3cret@[bad': Bad hostname"
+            << "Unsupported proxy syntax in '[bad': Bad hostname";
+#ifndef _WIN32 // Windows takes its proxy from the system's settings, never from the variables
+        QTest::newRow("the configured proxy setting, whatever its form")
+            << "Unsupported proxy syntax in 'http://alice:s3cret word@[proxy': Bad hostname"
+            << "Unsupported proxy syntax in '(proxy)': Bad hostname";
+#endif
+        QTest::newRow("line breaks of every kind") << QStringLiteral("OK\n\r\u0085\u2028\u2029\v\f] started twv2up.exe")
+                                                   << "OK\\x0a\\x0d\\x85\\u2028\\u2029\\x0b\\x0c] started twv2up.exe";
+        QTest::newRow("DEL, C1 and bidi controls")
+            << QStringLiteral("2.74\u007f\u009b\u200e\u200f\u202a\u202e\u2066\u2069b exe.pu2vwt")
+            << "2.74\\x7f\\x9b\\u200e\\u200f\\u202a\\u202e\\u2066\\u2069b exe.pu2vwt";
+        QTest::newRow("printable text beyond ASCII stays") << QStringLiteral("Göppingen \u00a0€ \U0001f600")
+                                                           << QStringLiteral("Göppingen \u00a0€ \U0001f600");
     }
     void addressesLoseTheirSecrets() {
         QFETCH(QString, text);
         QFETCH(QString, written);
         const QString safe = text.startsWith(QLatin1String("https://")) ? RunLog::safeAddress(text) : RunLog::safeText(text);
-        QCOMPARE(safe, written);
         QVERIFY(!RunLog::safeText(text).contains(QLatin1String("s3cret")));
+        // As it reaches the record: one line, with the fact as expected.
+        QTemporaryDir dir;
+        RunLog log;
+        log.setFolder(dir.path() + u'/');
+        log.write(QStringLiteral("test"), safe);
+        QFile record(dir.filePath(FileName::RunLog));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QString line = QString::fromUtf8(record.readAll());
+        QVERIFY2(line.endsWith(u'\n') && line.count(u'\n') == 1, qPrintable(line));
+        QCOMPARE(line.mid(line.indexOf(QLatin1String("] test ")) + 7).chopped(1), written);
     }
 };
 
